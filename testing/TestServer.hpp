@@ -13,10 +13,10 @@ namespace testsupport {
 // the body announced by Content-Length).
 struct Step {
   enum class Kind {
-    Send,       // write `bytes` verbatim
-    Close,      // close the connection cleanly (FIN)
-    Reset,      // abort the connection (RST)
-    Stall,      // write nothing more and wait until the client goes away
+    Send,   // write `bytes` verbatim
+    Close,  // close the connection cleanly (FIN)
+    Reset,  // abort the connection (RST)
+    Stall,  // write nothing more and wait until the client goes away
   };
   Kind kind;
   std::string bytes;
@@ -26,12 +26,13 @@ using Answer = std::vector<Step>;
 // A well-formed answer: status line "HTTP/1.1 <status> <reason>", the headers in the order
 // given (a Content-Length is added when `contentLength` is true and none is given), the body,
 // then the connection stays open for the next request (keep-alive) unless `close` is set.
-Answer answer(int status, std::string reason, std::vector<std::pair<std::string, std::string>> headers,
-              std::string body, bool contentLength = true, bool close = false);
+Answer answer(int status, std::string reason,
+              std::vector<std::pair<std::string, std::string>> headers, std::string body,
+              bool contentLength = true, bool close = false);
 
 struct RecordedRequest {
-  std::string requestLine;                                    // without CRLF
-  std::vector<std::pair<std::string, std::string>> headers;   // as received, in order
+  std::string requestLine;                                   // without CRLF
+  std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
   std::string body;
   std::string tunnelTarget;  // proxy only: the CONNECT target this request came through, or ""
 };
@@ -40,21 +41,23 @@ struct RecordedRequest {
 // process in a temporary directory that is removed at exit.
 struct TestPki {
   std::string dir;
-  std::string caFile;        // CA certificate, PEM
+  std::string caFile;  // CA certificate, PEM
+  std::string caDir;   // a directory that holds only the CA certificate
   static const TestPki& get();
 };
 
 class TestServer {
  public:
   enum class Kind {
-    Http,          // plain HTTP
-    Tls,           // TLS, certificate for 127.0.0.1, localhost and eutils.ncbi.nlm.nih.gov
-    TlsExpired,    // TLS, the same names, but the certificate has expired
-    TlsWrongHost,  // TLS, certificate for another host name only
-    TlsUntrusted,  // TLS, certificate from a CA the client does not trust
-    Proxy,         // HTTP proxy: CONNECT tunnels are served by the proxy itself over TLS with a
-                   // certificate for the tunnel's host from the test CA; absolute-form plain
-                   // requests are answered directly
+    Http,           // plain HTTP
+    Tls,            // TLS, certificate for 127.0.0.1, localhost and eutils.ncbi.nlm.nih.gov
+    TlsExpired,     // TLS, the same names, but the certificate has expired
+    TlsWrongHost,   // TLS, certificate for another host name only
+    TlsUntrusted,   // TLS, certificate from a CA the client does not trust
+    Proxy,          // HTTP proxy: CONNECT tunnels are served by the proxy itself over TLS with
+                    // the Tls kind's certificate (so tunnels to those three names verify);
+                    // absolute-form plain requests are answered directly
+    ProxyRefusing,  // HTTP proxy that answers every CONNECT with 407 and closes
   };
   explicit TestServer(Kind kind);
   ~TestServer();
