@@ -24,6 +24,9 @@ class CIString {
   std::string folded_;
 };
 
+// Whether two names are equal without regard to ASCII letter case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 struct MediaType {
   CIString mainType;
   CIString subType;
