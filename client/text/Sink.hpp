@@ -39,7 +39,9 @@ class Sink {
   char* end_ = nullptr;
 };
 
-// Appends to a string it does not own.
+// Appends to a string it does not own, writing straight into the string's own storage. While
+// the sink is in use the string may hold spare room behind the text; flush() and the
+// destructor cut it back to exactly the text.
 class StringSink final : public Sink {
  public:
   explicit StringSink(std::string& out);
@@ -49,12 +51,12 @@ class StringSink final : public Sink {
  private:
   void makeRoom(std::size_t n) override;
   std::string& out_;
-  std::size_t used_;  // bytes of out_ that hold text; the rest is spare room
 };
 
 // Buffers writes to a file descriptor it does not own. flush() and a full buffer write
 // everything out, retrying short writes and EINTR; a failed write throws std::system_error
-// carrying errno. The destructor does not flush: a caller that wants the bytes calls flush().
+// carrying errno and drops what was buffered. The destructor does not flush: a caller that
+// wants the bytes calls flush().
 class FdSink final : public Sink {
  public:
   explicit FdSink(int fd, std::size_t bufferSize = 64 * 1024);
