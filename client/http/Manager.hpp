@@ -45,6 +45,7 @@ struct Response {
   Headers headers;
   HttpVersion version;
   std::string body;
+  bool operator==(const Response&) const = default;
 };
 
 // The client's own failures: connecting, TLS, the request, the response head, redirects,

@@ -1,0 +1,70 @@
+#include "http/Redirect.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <string>
+
+#include "http/Ascii.hpp"
+#include "http/Failure.hpp"
+
+namespace http::detail {
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct PartDeleter {
+  void operator()(char* p) const { curl_free(p); }
+};
+
+std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+  char* raw = nullptr;
+  if (curl_url_get(url, which, &raw, flags) != CURLUE_OK) return {};
+  std::unique_ptr<char, PartDeleter> owned(raw);
+  return owned.get();
+}
+
+bool sameOrigin(const Request& a, const Request& b) {
+  return a.scheme == b.scheme && a.port == b.port && equalsIgnoringCase(a.host, b.host);
+}
+
+}  // namespace
+
+Request redirectedRequest(const Request& from, std::string_view location) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) throw std::bad_alloc();
+  std::string text(location);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    // Not shown: the text may hold credentials.
+    throw httpException(from, FailureKind::InvalidRedirect, "the Location is not a URL");
+  }
+  std::string scheme = toLowerAscii(part(url.get(), CURLUPART_SCHEME));
+  if (scheme != "http" && scheme != "https") {
+    throw httpException(from, FailureKind::InvalidRedirect,
+                        "not an http or https URL: " + scheme + ":");
+  }
+  Request to;
+  to.method = "GET";
+  to.scheme = scheme == "https" ? Scheme::Https : Scheme::Http;
+  to.host = part(url.get(), CURLUPART_HOST);
+  if (to.host.starts_with('[') && to.host.ends_with(']'))
+    to.host = to.host.substr(1, to.host.size() - 2);
+  std::string port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  std::from_chars(port.data(), port.data() + port.size(), to.port);
+  to.target = part(url.get(), CURLUPART_PATH);
+  if (std::string query = part(url.get(), CURLUPART_QUERY); !query.empty())
+    to.target += "?" + query;
+  to.headers = from.headers;
+  if (!sameOrigin(from, to)) {
+    std::erase_if(to.headers, [](const Header& h) {
+      return equalsIgnoringCase(h.first, "Authorization") || equalsIgnoringCase(h.first, "Cookie");
+    });
+  }
+  return to;
+}
+
+}  // namespace http::detail
