@@ -53,6 +53,12 @@ Request redirectedRequest(const Request& from, std::string_view location) {
   to.host = part(url.get(), CURLUPART_HOST);
   if (to.host.starts_with('[') && to.host.ends_with(']'))
     to.host = to.host.substr(1, to.host.size() - 2);
+  // The host comes back percent-decoded; one that still holds a "%" would be decoded a second
+  // time when the next request is sent, and name another host than the Location does.
+  if (to.host.find('%') != std::string::npos) {
+    throw httpException(from, FailureKind::InvalidRedirect,
+                        "the Location's host is not a host name");
+  }
   std::string port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   std::from_chars(port.data(), port.data() + port.size(), to.port);
   to.target = part(url.get(), CURLUPART_PATH);

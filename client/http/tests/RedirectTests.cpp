@@ -96,6 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "/x",
                      {redirect(302, "ftp://127.0.0.1/file")},
                      {"GET /x HTTP/1.1"},
+                     "InvalidRedirect"},
+        // Decoding "%252E" once gives "%2E"; sent on, it would be read as "a.b".
+        RedirectCase{"EncodedHost",
+                     "GET",
+                     "/x",
+                     {redirect(302, "http://a%252Eb/")},
+                     {"GET /x HTTP/1.1"},
                      "InvalidRedirect"}),
     [](const auto& info) { return info.param.name; });
 
