@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.hpp"
+#include "http/Bytes.hpp"
 #include "http/Gzip.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ using http::detail::GzipInflater;
 struct Inflated {
   bool ok = true;
   bool complete = false;
-  std::string body;
+  http::Bytes body;
 };
 
 // Feeds `gzip` in pieces of `piece` bytes (all at once when it is 0), stopping at a rejection.

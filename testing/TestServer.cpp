@@ -1,7 +1,9 @@
 #include "TestServer.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <strings.h>
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <system_error>
 
+// POSIX has the program declare environ; <unistd.h> does so only with _GNU_SOURCE.
+// NOLINTNEXTLINE(readability-redundant-declaration)
 extern char** environ;
 
 namespace testsupport {
@@ -25,26 +29,6 @@ namespace {
 // How long a read waits for the server before the test fails: a safety limit for broken
 // tests only, never a timing a test relies on.
 constexpr int kSafetyLimitMs = 60'000;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void throwErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -65,6 +49,7 @@ class FileActions {
 
 pid_t spawn(const std::vector<std::string>& args, const FileActions& actions) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -192,13 +177,16 @@ const TestPki& TestPki::get() {
   return directory.pki;
 }
 
-Answer answer(int status, std::string reason,
-              std::vector<std::pair<std::string, std::string>> headers, std::string body,
-              bool contentLength, bool close) {
+Answer answer(int status, const std::string& reason,
+              const std::vector<std::pair<std::string, std::string>>& headers,
+              const std::string& body, bool contentLength, bool close) {
   std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
   bool hasLength = false;
   for (const auto& [name, value] : headers) {
-    bytes += name + ": " + value + "\r\n";
+    bytes += name;
+    bytes += ": ";
+    bytes += value;
+    bytes += "\r\n";
     hasLength = hasLength || strcasecmp(name.c_str(), "Content-Length") == 0;
   }
   if (contentLength && !hasLength)
@@ -354,7 +342,7 @@ std::uint16_t TestServer::port() const {
   return impl_->port;
 }
 
-void TestServer::enqueue(Answer answer) {
+void TestServer::enqueue(const Answer& answer) {
   std::string line = "enqueue";
   for (const Step& step : answer) {
     line += '\t';
@@ -380,6 +368,19 @@ RecordedRequest TestServer::nextRequest() {
 int TestServer::connectionsAccepted() {
   impl_->tell("count");
   return std::stoi(impl_->await("count").at(1));
+}
+
+RefusingPort::RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  if (socket_.get() < 0) throwErrno("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    throwErrno("bind");
+  socklen_t length = sizeof address;
+  if (::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throwErrno("getsockname");
+  port_ = ntohs(address.sin_port);
 }
 
 }  // namespace testsupport

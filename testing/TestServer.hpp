@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Fd.hpp"
+
 namespace testsupport {
 
 // What the server does with one request, step by step, after reading the request head (and
@@ -26,9 +28,9 @@ using Answer = std::vector<Step>;
 // A well-formed answer: status line "HTTP/1.1 <status> <reason>", the headers in the order
 // given (a Content-Length is added when `contentLength` is true and none is given), the body,
 // then the connection stays open for the next request (keep-alive) unless `close` is set.
-Answer answer(int status, std::string reason,
-              std::vector<std::pair<std::string, std::string>> headers, std::string body,
-              bool contentLength = true, bool close = false);
+Answer answer(int status, const std::string& reason,
+              const std::vector<std::pair<std::string, std::string>>& headers,
+              const std::string& body, bool contentLength = true, bool close = false);
 
 struct RecordedRequest {
   std::string requestLine;                                   // without CRLF
@@ -67,7 +69,7 @@ class TestServer {
   std::uint16_t port() const;
   // Queues the answer for the next request the server receives (answers are used in order;
   // a request with no queued answer gets a 599 answer and fails the test on nextRequest()).
-  void enqueue(Answer answer);
+  void enqueue(const Answer& answer);
   // The next request that the server received, in order; blocks until there is one and fails
   // the test when the server ends without one.
   RecordedRequest nextRequest();
@@ -77,6 +79,18 @@ class TestServer {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// A port on 127.0.0.1 that refuses every connection for as long as this object lives: its
+// socket is bound but never listens.
+class RefusingPort {
+ public:
+  RefusingPort();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  Fd socket_;
+  std::uint16_t port_ = 0;
 };
 
 }  // namespace testsupport

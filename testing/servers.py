@@ -15,6 +15,9 @@ its parent through its stdin and stdout, one line per message, byte strings hex-
                                     or "stall", separated by tabs
           "count"
           end of input              exit; status 1 when a handler failed unexpectedly
+
+With --answer-forever FILE every request gets the bytes of FILE as its answer (the connection
+stays open) and nothing needs to be queued: a fixed service for benchmarks.
 """
 import argparse
 import collections
@@ -42,8 +45,9 @@ class Parent:
     """The fixture at the other end of stdin and stdout: the answers it queued, the events
     written back to it."""
 
-    def __init__(self):
+    def __init__(self, forever=None):
         self.answers = collections.deque()
+        self.forever = [("send", forever)] if forever is not None else None
         self.lock = threading.Lock()
         self.connections = 0
         self.failed = False
@@ -61,6 +65,8 @@ class Parent:
         self.events.put("\t".join(fields))
 
     def next_answer(self):
+        if self.forever is not None:
+            return self.forever
         with self.lock:
             return self.answers.popleft() if self.answers else None
 
@@ -260,13 +266,19 @@ def main():
     parser.add_argument("--kind", required=True, choices=["http", "tls", "proxy", "proxy-refusing"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--answer-forever", metavar="FILE")
     args = parser.parse_args()
+    forever = None
+    if args.answer_forever is not None:
+        with open(args.answer_forever, "rb") as answer:
+            # A memoryview lets every send hand the same bytes to the socket without a copy.
+            forever = memoryview(answer.read())
 
     context = tls_context(args.cert, args.key) if args.kind != "http" else None
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(64)
-    parent = Parent()
+    parent = Parent(forever)
     parent.emit("port", str(listener.getsockname()[1]))
     threading.Thread(target=accept_forever, args=(parent, listener, args.kind, context),
                      daemon=True).start()

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/Bytes.hpp"
 #include "text/Sink.hpp"
 
 namespace PUBMED::Client {
@@ -12,12 +13,15 @@ namespace PUBMED::Client {
 class BsXml {
  public:
   BsXml() = default;
-  explicit BsXml(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::string_view bytes() const { return bytes_; }
+  // A copy of the bytes.
+  explicit BsXml(const std::string& bytes) : bytes_(bytes) {}
+  // Takes the bytes over; moving them in copies nothing.
+  explicit BsXml(http::Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::string_view bytes() const { return bytes_.view(); }
   bool operator==(const BsXml&) const = default;
 
  private:
-  std::string bytes_;
+  http::Bytes bytes_;
 };
 
 // "BsXml " and the body as an escaped string literal; in parentheses at precedence 11 or more.

@@ -4,18 +4,19 @@
 
 namespace PUBMED::Client {
 
-const media::MediaType& bsXmlMediaType() {
-  static const media::MediaType type = media::mediaType("text", "xml");
-  return type;
-}
-
+// The list owns the one text/xml of the run; everything else refers to it.
 const std::vector<media::MediaType>& bsXmlAcceptList() {
-  static const std::vector<media::MediaType> list{bsXmlMediaType()};
+  static const std::vector<media::MediaType> list{media::mediaType("text", "xml")};
   return list;
 }
 
+const media::MediaType& bsXmlMediaType() {
+  return bsXmlAcceptList().front();
+}
+
+// A container of its own would need a copy of the media type, so the sequence is the list.
 const std::vector<media::MediaType>& bsXmlAcceptSequence() {
-  return webapi::acceptSequence<BsXml>();
+  return bsXmlAcceptList();
 }
 
 }  // namespace PUBMED::Client
@@ -30,11 +31,11 @@ const std::vector<media::MediaType>& webapi::Accept<BsXml>::contentTypes() {
   return PUBMED::Client::bsXmlAcceptList();
 }
 
-webapi::Unrendered<BsXml> webapi::MimeUnrender<BsXml, BsXml>::mimeUnrender(std::string&& body) {
+webapi::Unrendered<BsXml> webapi::MimeUnrender<BsXml, BsXml>::mimeUnrender(http::Bytes&& body) {
   return Unrendered<BsXml>(std::in_place_index<1>, std::move(body));
 }
 
 webapi::Unrendered<BsXml> webapi::MimeUnrender<BsXml, BsXml>::mimeUnrenderWithType(
-    const media::MediaType&, std::string&& body) {
+    const media::MediaType&, http::Bytes&& body) {
   return mimeUnrender(std::move(body));
 }

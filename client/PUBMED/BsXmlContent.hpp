@@ -9,11 +9,11 @@
 
 namespace PUBMED::Client {
 
-// text/xml without parameters, made once.
+// text/xml without parameters: the one element of bsXmlAcceptList() itself.
 const media::MediaType& bsXmlMediaType();
 // The media types BsXml stands for: text/xml alone. Made once.
 const std::vector<media::MediaType>& bsXmlAcceptList();
-// The same, as the accept sequence that every request of BsXml carries. Made once.
+// The accept sequence that every request of BsXml carries: bsXmlAcceptList() itself.
 const std::vector<media::MediaType>& bsXmlAcceptSequence();
 
 }  // namespace PUBMED::Client
@@ -27,7 +27,7 @@ struct webapi::Accept<PUBMED::Client::BsXml> {
 // Decoding takes the body over unchanged and never fails.
 template <>
 struct webapi::MimeUnrender<PUBMED::Client::BsXml, PUBMED::Client::BsXml> {
-  static webapi::Unrendered<PUBMED::Client::BsXml> mimeUnrender(std::string&& body);
+  static webapi::Unrendered<PUBMED::Client::BsXml> mimeUnrender(http::Bytes&& body);
   static webapi::Unrendered<PUBMED::Client::BsXml> mimeUnrenderWithType(
-      const media::MediaType& type, std::string&& body);
+      const media::MediaType& type, http::Bytes&& body);
 };

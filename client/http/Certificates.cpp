@@ -4,6 +4,8 @@
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -28,21 +30,13 @@ struct X509Deleter {
 using FileId = std::pair<dev_t, ino_t>;
 
 // What has been read so far. Parsing a certificate is by far the dearest step, and the same
-// certificates come again and again (each file of /etc/ssl/certs is in its bundle too), so a
-// PEM block is parsed only the first time its text is seen.
+// certificates come again and again (each file of /etc/ssl/certs is in its bundle too, byte for
+// byte), so a PEM block is parsed only the first time its exact text is seen.
 struct Seen {
   std::set<FileId> files;
-  std::unordered_set<std::string> blocks;  // base64 text without line breaks
+  std::deque<std::string> texts;                // the files read, kept for the views below
+  std::unordered_set<std::string_view> blocks;  // into `texts`
 };
-
-std::string withoutWhitespace(std::string_view block) {
-  std::string out;
-  out.reserve(block.size());
-  for (char c : block) {
-    if (c != '\n' && c != '\r' && c != ' ' && c != '\t') out.push_back(c);
-  }
-  return out;
-}
 
 void addCertificate(std::string_view block, X509_STORE* store) {
   std::unique_ptr<BIO, BioDeleter> bio(
@@ -61,7 +55,8 @@ void addCertificatesOfFile(const std::string& path, X509_STORE* store, Seen& see
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   if (!seen.files.insert({st.st_dev, st.st_ino}).second) return;
   std::ifstream in(path, std::ios::binary);
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  // Read in place: a deque never moves its elements, so the views of earlier files stay good.
+  std::string& text = seen.texts.emplace_back(static_cast<std::size_t>(st.st_size), '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
@@ -71,7 +66,7 @@ void addCertificatesOfFile(const std::string& path, X509_STORE* store, Seen& see
     if (end == std::string::npos) return;
     std::string_view block = std::string_view(text).substr(at, end + kEnd.size() - at);
     at = end + kEnd.size();
-    if (seen.blocks.insert(withoutWhitespace(block)).second) addCertificate(block, store);
+    if (seen.blocks.insert(block).second) addCertificate(block, store);
   }
 }
 
@@ -87,6 +82,11 @@ void addCertificatesOfSource(const std::string& source, X509_STORE* store, Seen&
 }
 
 }  // namespace
+
+std::optional<std::string> systemCertificatePath() {
+  const char* path = std::getenv("SYSTEM_CERTIFICATE_PATH");
+  return path != nullptr ? std::optional<std::string>(path) : std::nullopt;
+}
 
 std::vector<std::string> certificateSources(
     const std::optional<std::string>& systemCertificatePath) {

@@ -15,6 +15,10 @@ struct X509StoreDeleter {
 };
 using X509StorePtr = std::unique_ptr<X509_STORE, X509StoreDeleter>;
 
+// The value of SYSTEM_CERTIFICATE_PATH, or nullopt when it is not set. An empty value counts as
+// set: it names nothing, so nothing is trusted and every TLS connection fails its verification.
+std::optional<std::string> systemCertificatePath();
+
 // Where the certificates come from: the directory or PEM bundle named by
 // SYSTEM_CERTIFICATE_PATH when it is set, otherwise the usual places on Linux, Android and BSD.
 std::vector<std::string> certificateSources(

@@ -25,6 +25,9 @@ struct Origin {
 // the connection, then what the easy handle pointed at.
 struct Connection {
   std::array<char, CURL_ERROR_SIZE> errors{};
+  // While idle in the pool: its socket, and its OpenSSL SSL* (for bytes decrypted but unread).
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  void* tls = nullptr;
   SlistPtr proxyHeaders;
   MultiPtr multi;
   EasyPtr easy;

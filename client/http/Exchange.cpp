@@ -1,5 +1,8 @@
 #include "http/Exchange.hpp"
 
+#include <openssl/ssl.h>
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -29,7 +32,10 @@ SlistPtr requestHeaders(const Request& request) {
   if (!hasHeader(request.headers, "Accept-Encoding")) appendLine(list, "Accept-Encoding: gzip");
   for (const auto& [name, value] : request.headers) {
     // "Name;" is libcurl's way of sending a header with an empty value.
-    appendLine(list, (value.empty() ? name + ";" : name + ": " + value).c_str());
+    std::string line = name;
+    line += value.empty() ? ";" : ": ";
+    line += value;
+    appendLine(list, line.c_str());
   }
   if (!hasHeader(request.headers, "Accept")) appendLine(list, "Accept:");  // no "Accept: */*"
   return list;
@@ -57,6 +63,9 @@ void prepare(CURL* easy, const Request& request, const curl_slist* headers, Cook
 // the pool.
 void unprepare(CURL* easy, CookieStore* jar) {
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, nullptr);
   if (jar != nullptr) {
     // While the share is still attached, this turns the engine off without clearing the jar.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
@@ -118,6 +127,8 @@ Outcome run(Connection& connection, const Transfer& transfer, std::chrono::milli
       outcome.code == CURLE_OK &&
       curl_easy_getinfo(connection.easy.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
       socket != CURL_SOCKET_BAD;
+  connection.socket = socket;
+  connection.tls = transfer.tls;
   return outcome;
 }
 
@@ -146,6 +157,9 @@ FailureKind headFailureKind(CURLcode code, const Transfer& transfer) {
       return transfer.connected ? FailureKind::ResponseTimeout : FailureKind::ConnectionTimeout;
     case CURLE_GOT_NOTHING:
       return FailureKind::NoResponseDataReceived;
+    case CURLE_OK:            // a head without framing: libcurl takes the cut for the body's end
+    case CURLE_PARTIAL_FILE:  // a head that announced a body
+      return FailureKind::IncompleteHeaders;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_UNSUPPORTED_PROTOCOL:  // an HTTP/0.9 answer, that is no status line
       return transfer.head.sawStatusLine() ? FailureKind::InvalidHeader
@@ -177,7 +191,12 @@ FailureKind headFailureKind(CURLcode code, const Transfer& transfer) {
                             " within the response timeout");
   }
   if (!transfer.head.complete()) {
-    throw httpException(request, headFailureKind(outcome.code, transfer), message);
+    FailureKind kind = headFailureKind(outcome.code, transfer);
+    // libcurl's own text for this speaks of the body, or of no error at all.
+    if (kind == FailureKind::IncompleteHeaders) {
+      message = "the connection ended inside the response head";
+    }
+    throw httpException(request, kind, message);
   }
   switch (outcome.code) {
     case CURLE_PARTIAL_FILE:
@@ -194,25 +213,43 @@ FailureKind headFailureKind(CURLcode code, const Transfer& transfer) {
   }
 }
 
+// Bytes that came while the connection was idle answer no request of ours (a server that sent
+// more than its Content-Length, or a close): reused, they would be read as the next response.
+bool hasUnaskedInput(const Connection& connection) {
+  if (connection.tls != nullptr && SSL_pending(static_cast<SSL*>(connection.tls)) > 0) return true;
+  pollfd idle{connection.socket, POLLIN, 0};
+  return poll(&idle, 1, 0) != 0;
+}
+
 }  // namespace
 
 ExchangeResult exchange(const ManagerState& manager, const Request& request, CookieStore* jar,
                         bool followRedirects) {
   const Origin origin{request.scheme, toLowerAscii(request.host), request.port};
   std::unique_ptr<Connection> connection = manager.pool.take(origin);
+  if (connection && hasUnaskedInput(*connection)) connection.reset();
   if (!connection) connection = openConnection(manager, origin);
+
+  SlistPtr headers = requestHeaders(request);
+  std::optional<Transfer> attempt;
+  Outcome outcome;
+  // A second attempt is only ever made on a new connection, which libcurl does not retry.
+  for (int attempts = 0; attempts < 2; ++attempts) {
+    if (attempts > 0) connection = openConnection(manager, origin);
+    attempt.emplace(followRedirects, jar);
+    attempt->easy = connection->easy.get();
+    prepare(connection->easy.get(), request, headers.get(), jar, *attempt);
+    connection->errors[0] = '\0';
+    outcome = run(*connection, *attempt, manager.settings.responseTimeout);
+    unprepare(connection->easy.get(), jar);
+    if (!attempt->sentAgain) break;
+  }
+  Transfer& transfer = *attempt;
   CURL* easy = connection->easy.get();
 
-  Transfer transfer(followRedirects, jar);
-  SlistPtr headers = requestHeaders(request);
-  prepare(easy, request, headers.get(), jar, transfer);
-  connection->errors[0] = '\0';
-  Outcome outcome = run(*connection, transfer, manager.settings.responseTimeout);
-  unprepare(easy, jar);
-
   // A redirect's body is dropped, so a failure while it is read does not matter.
-  bool failed =
-      outcome.internalError || outcome.timedOut || transfer.failure || outcome.code != CURLE_OK;
+  bool failed = outcome.internalError || outcome.timedOut || transfer.failure ||
+                outcome.code != CURLE_OK || !transfer.head.complete();
   if (failed && !transfer.redirecting) {
     throwFailure(request, outcome, transfer, connection->errors.data());
   }

@@ -33,6 +33,8 @@ std::string_view kindName(FailureKind kind) {
       return "InvalidStatusLine";
     case FailureKind::InvalidHeader:
       return "InvalidHeader";
+    case FailureKind::IncompleteHeaders:
+      return "IncompleteHeaders";
     case FailureKind::NoResponseDataReceived:
       return "NoResponseDataReceived";
     case FailureKind::TooManyRedirects:

@@ -14,6 +14,7 @@ enum class FailureKind {
   TlsFailure,              // handshake, untrusted or expired certificate, wrong host name
   InvalidStatusLine,       // the first line of the answer is not an HTTP/1.x status line
   InvalidHeader,           // a header line of the response head is malformed
+  IncompleteHeaders,       // the connection ended inside the response head
   NoResponseDataReceived,  // the server closed the connection without answering
   TooManyRedirects,
   InvalidRedirect,  // a Location that is no http or https URL

@@ -3,8 +3,9 @@
 #include <zlib.h>
 
 #include <memory>
-#include <string>
 #include <string_view>
+
+#include "http/Bytes.hpp"
 
 namespace http::detail {
 
@@ -14,9 +15,9 @@ class GzipInflater {
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;
 
-  // Inflates `in` and appends the result to `out`; false when the data is not valid gzip.
-  // Several gzip members one after another are inflated one after another.
-  bool feed(std::string_view in, std::string& out);
+  // Inflates `in` straight into the room behind the end of `out`; false when the data is not
+  // valid gzip. Several gzip members one after another are inflated one after another.
+  bool feed(std::string_view in, Bytes& out);
   // Whether the input ended at the end of a member (or was empty).
   bool complete() const { return !started_ || ended_; }
 

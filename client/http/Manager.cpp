@@ -1,7 +1,5 @@
 #include "http/Manager.hpp"
 
-#include <cstdlib>
-#include <optional>
 #include <utility>
 
 #include "http/Certificates.hpp"
@@ -37,12 +35,9 @@ Response Manager::httpLbs(const Request& request, CookieJar* jar) const {
 Manager newManager(const ManagerSettings& settings) {
   detail::ensureCurlInitialised();
   detail::ProxySettings proxies = detail::readProxySettings(detail::processEnvironment());
-  // An empty value counts as unset, as with the proxy variables.
-  const char* path = std::getenv("SYSTEM_CERTIFICATE_PATH");
-  std::optional<std::string> certificatePath;
-  if (path != nullptr && *path != '\0') certificatePath = path;
   return Manager(std::make_shared<const Manager::State>(
-      settings, detail::loadTrustedCertificates(detail::certificateSources(certificatePath)),
+      settings,
+      detail::loadTrustedCertificates(detail::certificateSources(detail::systemCertificatePath())),
       std::move(proxies)));
 }
 

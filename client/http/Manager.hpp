@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "http/Bytes.hpp"
+
 namespace http {
 
 struct Status {
@@ -44,7 +46,7 @@ struct Response {
   Status status;
   Headers headers;
   HttpVersion version;
-  std::string body;
+  Bytes body;
   bool operator==(const Response&) const = default;
 };
 

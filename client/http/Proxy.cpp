@@ -6,6 +6,8 @@
 
 #include "http/Ascii.hpp"
 
+// POSIX has the program declare environ; <unistd.h> does so only with _GNU_SOURCE.
+// NOLINTNEXTLINE(readability-redundant-declaration)
 extern char** environ;
 
 namespace http::detail {

@@ -25,7 +25,7 @@ class ResponseHead {
  public:
   enum class Line { Accepted, InvalidStatusLine, InvalidHeader };
   // Takes one line as libcurl passes it (with its CRLF).
-  Line take(std::string_view line);
+  Line take(std::string_view raw);
 
   // A final status line and the blank line after it have been seen.
   bool complete() const { return complete_; }

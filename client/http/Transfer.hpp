@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "http/Bytes.hpp"
 #include "http/Failure.hpp"
 #include "http/Gzip.hpp"
 #include "http/ManagerState.hpp"
@@ -21,10 +22,16 @@ struct Transfer {
   std::recursive_mutex* jarMutex;
   std::unique_lock<std::recursive_mutex> jarLock;  // held while a response head is read
   bool connected = false;
+  // libcurl began a second attempt inside this transfer (it sends the request again on a new
+  // connection when a reused one fails before answering). Its error buffer would still hold the
+  // first attempt's text, so the attempt is stopped and the exchange made again on a new handle.
+  bool sentAgain = false;
+  CURL* easy = nullptr;  // the handle, for what libcurl tells only while the transfer runs
+  void* tls = nullptr;   // the connection's OpenSSL SSL*, when it is a TLS one
   ResponseHead head;
   bool redirecting = false;  // the body of a redirect that is followed is not kept
   std::optional<GzipInflater> gzip;
-  std::string body;
+  Bytes body;
   std::optional<FailureKind> failure;  // set by a callback that stopped the transfer
   std::string failureMessage;
 
@@ -34,8 +41,8 @@ struct Transfer {
 
 // CURLOPT_HEADERFUNCTION, CURLOPT_WRITEFUNCTION and CURLOPT_PREREQFUNCTION; their user data is
 // the Transfer.
-std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* transfer);
-std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* transfer);
-int onConnected(void* transfer, char*, char*, int, int);
+std::size_t onHeaderLine(char* data, std::size_t size, std::size_t count, void* user);
+std::size_t onBodyData(char* data, std::size_t size, std::size_t count, void* user);
+int onConnected(void* user, char*, char*, int, int);
 
 }  // namespace http::detail

@@ -1,5 +1,6 @@
 #include "text/Sink.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,11 +36,24 @@ namespace {
 constexpr std::size_t kSmallestStringStep = 256;
 constexpr std::size_t kLargestStringStep = std::size_t{64} * 1024;
 
+// A non-blocking descriptor that is full: wait as a blocking write would, until it takes bytes
+// again. An error or hang-up also ends the wait; the next write then reports it.
+void awaitWritable(int fd) {
+  pollfd entry{fd, POLLOUT, 0};
+  while (::poll(&entry, 1, -1) < 0) {
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "poll");
+  }
+}
+
 void writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     const ssize_t written = ::write(fd, p, n);
     if (written < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        awaitWritable(fd);
+        continue;
+      }
       throw std::system_error(errno, std::generic_category(), "write");
     }
     p += written;

@@ -54,9 +54,9 @@ class StringSink final : public Sink {
 };
 
 // Buffers writes to a file descriptor it does not own. flush() and a full buffer write
-// everything out, retrying short writes and EINTR; a failed write throws std::system_error
-// carrying errno and drops what was buffered. The destructor does not flush: a caller that
-// wants the bytes calls flush().
+// everything out, retrying short writes and EINTR, and on a full non-blocking descriptor waiting
+// until it takes bytes again; a failed write throws std::system_error carrying errno and drops
+// what was buffered. The destructor does not flush: a caller that wants the bytes calls flush().
 class FdSink final : public Sink {
  public:
   explicit FdSink(int fd, std::size_t bufferSize = 64 * 1024);

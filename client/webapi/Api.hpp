@@ -89,9 +89,10 @@ template <class ContentType, class T>
 struct HasClient<Get<ContentType, T>> {
   using Arguments = std::tuple<>;
   using Result = T;
-  // The accepted media types replace whatever the request held.
+  // The accepted media types replace whatever the request held; the request shares the tag's
+  // constant list instead of copying it.
   static Request clientWithRoute(Request request) {
-    request.requestAccept = acceptSequence<ContentType>();
+    request.requestAccept = shareConstant(Accept<ContentType>::contentTypes());
     request.requestMethod = "GET";
     return request;
   }

@@ -13,6 +13,8 @@ namespace webapi {
 // Specialisations provide
 //   static const media::MediaType& contentType();
 //   static const std::vector<media::MediaType>& contentTypes();  // non-empty, contentType() first
+// contentTypes() is one constant that lives until the program ends, and contentType() is its
+// first element itself: requests carry the list without copying it.
 template <class ContentType>
 struct Accept;
 
@@ -21,19 +23,10 @@ template <class T>
 using Unrendered = std::variant<std::string, T>;
 
 // Specialisations provide
-//   static Unrendered<T> mimeUnrender(std::string&& body);
-//   static Unrendered<T> mimeUnrenderWithType(const media::MediaType& type, std::string&& body);
+//   static Unrendered<T> mimeUnrender(http::Bytes&& body);
+//   static Unrendered<T> mimeUnrenderWithType(const media::MediaType& type, http::Bytes&& body);
 // A decoder moves the body out only when it succeeds, so that a failure can still report it.
 template <class ContentType, class T>
 struct MimeUnrender;
-
-// The accepted media types of a tag, as the request's accept sequence: made once from
-// contentTypes() and then shared by every request that accepts the tag.
-template <class ContentType>
-const std::vector<media::MediaType>& acceptSequence() {
-  static const std::vector<media::MediaType> sequence(Accept<ContentType>::contentTypes().begin(),
-                                                      Accept<ContentType>::contentTypes().end());
-  return sequence;
-}
 
 }  // namespace webapi

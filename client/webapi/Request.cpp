@@ -1,8 +1,23 @@
 #include "webapi/Request.hpp"
 
+#include <tuple>
+
 #include "webapi/PercentEncoding.hpp"
 
 namespace webapi {
+
+AcceptSequence noAcceptedTypes() {
+  static const std::vector<media::MediaType> none;
+  return shareConstant(none);
+}
+
+bool Request::operator==(const Request& other) const {
+  const auto fields = [](const Request& r) {
+    return std::tie(r.requestPath, r.requestQueryString, r.requestBody, *r.requestAccept,
+                    r.requestHeaders, r.requestHttpVersion, r.requestMethod);
+  };
+  return fields(*this) == fields(other);
+}
 
 const Request& defaultRequest() {
   static const Request request;

@@ -1,6 +1,7 @@
 #pragma once
 // The request record that the request-building steps work on. A request is a value: every step
 // returns a new request and leaves the one it was given as it was.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,15 +30,29 @@ struct RequestBody {
   bool operator==(const RequestBody&) const = default;
 };
 
+// The accepted media types of a request: an immutable sequence that lives until the program
+// ends and is shared, not owned, by every request that carries it, so that copying a request
+// never copies media types. Never null.
+using AcceptSequence = std::shared_ptr<const std::vector<media::MediaType>>;
+
+// The constant itself, without a copy: it must outlive every request that carries it.
+inline AcceptSequence shareConstant(const std::vector<media::MediaType>& constant) {
+  return AcceptSequence(AcceptSequence(), &constant);
+}
+
+// The shared empty sequence.
+AcceptSequence noAcceptedTypes();
+
 struct Request {
   std::string requestPath;  // percent-encoded; each segment behind a "/"
   std::vector<QueryItem> requestQueryString;
   std::optional<RequestBody> requestBody;
-  std::vector<media::MediaType> requestAccept;
+  AcceptSequence requestAccept = noAcceptedTypes();
   http::Headers requestHeaders;
   http::HttpVersion requestHttpVersion{1, 1};
   std::string requestMethod = "GET";
-  bool operator==(const Request&) const = default;
+  // Field by field; the accepted media types by what they are, not by where they live.
+  bool operator==(const Request& other) const;
 };
 
 // The empty starting request: no path, no query, no body, nothing accepted, no headers,

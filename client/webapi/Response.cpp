@@ -55,7 +55,7 @@ void showsPrec(int precedence, const Response& response, text::Sink& out) {
     out.append(", responseHttpVersion = ");
     showVersion(response.responseHttpVersion, out);
     out.append(", responseBody = ");
-    text::showByteLiteral(response.responseBody, out);
+    text::showByteLiteral(response.responseBody.view(), out);
     out.put('}');
   });
 }

@@ -11,7 +11,7 @@ struct Response {
   http::Status responseStatusCode;
   http::Headers responseHeaders;  // in the order received
   http::HttpVersion responseHttpVersion;
-  std::string responseBody;
+  http::Bytes responseBody;
   bool operator==(const Response&) const = default;
 };
 

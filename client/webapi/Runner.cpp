@@ -39,8 +39,8 @@ http::Request toHttpRequest(const Request& request, const BaseUrl& baseUrl) {
   out.scheme = baseUrl.baseUrlScheme;
   out.host = baseUrl.baseUrlHost;
   out.port = static_cast<std::uint16_t>(baseUrl.baseUrlPort);
-  if (!request.requestAccept.empty()) {
-    out.headers.emplace_back("Accept", media::renderHeader(request.requestAccept));
+  if (!request.requestAccept->empty()) {
+    out.headers.emplace_back("Accept", media::renderHeader(*request.requestAccept));
   }
   out.headers.insert(out.headers.end(), request.requestHeaders.begin(),
                      request.requestHeaders.end());

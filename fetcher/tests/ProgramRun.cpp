@@ -13,12 +13,16 @@
 #include <stdexcept>
 #include <system_error>
 
+// POSIX has the program declare environ; <unistd.h> does so only with _GNU_SOURCE.
+// NOLINTNEXTLINE(readability-redundant-declaration)
 extern char** environ;
 
 namespace programrun {
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void fail(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 struct Pipe {
   int read = -1;
@@ -55,12 +59,13 @@ std::vector<std::string> childEnvironment(const Options& options) {
         std::find(options.unsetEnv.begin(), options.unsetEnv.end(), name) != options.unsetEnv.end();
     if (!dropped) env.push_back(std::move(entry));
   }
-  for (const auto& [name, value] : options.setEnv) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : options.setEnv) env.emplace_back(name).append("=").append(value);
   return env;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> result;
+  result.reserve(strings.size() + 1);
   for (auto& s : strings) result.push_back(s.data());
   result.push_back(nullptr);
   return result;

@@ -1,16 +1,10 @@
 // The program end to end: it reaches the service the way a user's network would, through an
 // HTTPS proxy (the local test proxy, which answers for the service's host with a certificate
 // from the test CA).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <strings.h>
-
-#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PUBMED/Client.hpp"
@@ -44,18 +38,6 @@ std::string realisticRecord() {
             "e</ForeName><Initials>R" + std::to_string(i) + "</Initials></Author>\r\n";
   }
   return body + "</PubmedArticleSet>\n";
-}
-
-std::uint16_t closedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
 }
 
 programrun::Options throughProxy(const std::string& proxy) {
@@ -185,21 +167,16 @@ TEST(QuindleRequest, SendsTheFixedRequestWithItsHeadersWhateverTheArguments) {
   proxy.nextRequest();  // the CONNECT
   const auto request = proxy.nextRequest();
   EXPECT_EQ(request.requestLine, kRequestLine);
-  std::vector<std::pair<std::string, std::string>> expected = {
+  // Exactly these, in this order: no User-Agent, nothing else.
+  const std::vector<std::pair<std::string, std::string>> expected = {
       {"Host", kServiceHost}, {"Accept-Encoding", "gzip"}, {"Accept", "text/xml"}};
-  for (const auto& header : expected) {
-    EXPECT_NE(std::find(request.headers.begin(), request.headers.end(), header),
-              request.headers.end())
-        << header.first;
-  }
-  for (const auto& [name, value] : request.headers) {
-    EXPECT_NE(strcasecmp(name.c_str(), "User-Agent"), 0) << value;
-  }
+  EXPECT_EQ(request.headers, expected);
   EXPECT_EQ(request.body, "");
 }
 
 TEST(QuindleFailures, RefusedConnectionIsPrintedAsAConnectionError) {
-  auto options = throughProxy("http://127.0.0.1:" + std::to_string(closedPort()));
+  const testsupport::RefusingPort refusing;
+  auto options = throughProxy("http://127.0.0.1:" + std::to_string(refusing.port()));
   const programrun::Result result = programrun::run(QUINDLE_PROGRAM, options);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out.rfind("ConnectionError \"", 0), 0u) << result.out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "Fd.hpp"
 #include "Lib.hpp"
 
 namespace {
@@ -42,11 +43,11 @@ TEST(SomeFunc, TwoCallsWriteTwoLines) {
 }
 
 TEST(SomeFunc, RaisesAWriteErrorToItsCaller) {
-  const int full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
+  const testsupport::Fd full(open("/dev/full", O_WRONLY));
+  ASSERT_GE(full.get(), 0);
   std::fflush(stdout);
   const int saved = dup(STDOUT_FILENO);
-  dup2(full, STDOUT_FILENO);
+  dup2(full.get(), STDOUT_FILENO);
   std::setvbuf(stdout, nullptr, _IONBF, 0);  // unbuffered, so the write happens in the call
   bool raised = false;
   try {
@@ -57,7 +58,6 @@ TEST(SomeFunc, RaisesAWriteErrorToItsCaller) {
   std::clearerr(stdout);
   dup2(saved, STDOUT_FILENO);
   close(saved);
-  close(full);
   EXPECT_TRUE(raised);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -30,38 +29,35 @@ class Socket {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(connect(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   }
-  ~Socket() { close(fd_); }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
 
-  void send(const std::string& bytes) {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+  void send(const std::string& bytes) const {
+    ASSERT_EQ(::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
   }
-  std::string receive(std::size_t size) {
+  std::string receive(std::size_t size) const {
     std::string bytes;
     char buffer[4096];
     while (bytes.size() < size) {
-      const ssize_t n = recv(fd_, buffer, std::min(sizeof buffer, size - bytes.size()), 0);
+      const ssize_t n = recv(fd_.get(), buffer, std::min(sizeof buffer, size - bytes.size()), 0);
       if (n <= 0) break;
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
   }
   // Reads until the server ends the connection; the errno of the end, 0 for a clean close.
-  int receiveToEnd() {
+  int receiveToEnd() const {
     char buffer[4096];
     for (;;) {
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      const ssize_t n = recv(fd_.get(), buffer, sizeof buffer, 0);
       if (n == 0) return 0;
       if (n < 0 && errno != EINTR) return errno;
     }
   }
 
  private:
-  int fd_;
+  testsupport::Fd fd_;
 };
 
 TEST(TestServer, RecordsRequestsInOrderAndKeepsTheConnection) {

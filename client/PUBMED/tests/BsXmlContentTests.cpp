@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
+
+#include "http/Manager.hpp"
+#include "webapi/Runner.hpp"
 
 namespace PUBMED::Client {
 namespace {
@@ -22,11 +26,11 @@ TEST(BsXmlAccept, StandsForTextXmlAloneThroughSharedConstants) {
   const std::vector<media::MediaType>& list = AcceptBsXml::contentTypes();
   EXPECT_EQ(&list, &bsXmlAcceptList());
   EXPECT_EQ(&AcceptBsXml::contentTypes(), &list);
-  EXPECT_EQ(list, std::vector<media::MediaType>{type});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(&list.front(), &type);
 
-  EXPECT_EQ(&bsXmlAcceptSequence(), &bsXmlAcceptSequence());
-  EXPECT_EQ(&bsXmlAcceptSequence(), &webapi::acceptSequence<BsXml>());
-  EXPECT_EQ(bsXmlAcceptSequence(), list);
+  // The sequence is the list itself: no container holds a copy of the media type.
+  EXPECT_EQ(&bsXmlAcceptSequence(), &list);
   EXPECT_EQ(media::renderHeader(bsXmlAcceptSequence()), "text/xml");
 }
 
@@ -38,21 +42,24 @@ BsXml decoded(webapi::Unrendered<BsXml> result) {
 TEST(BsXmlUnrender, TakesAnyBytesOverUnchanged) {
   for (const std::string& body :
        {std::string(), std::string("<a/>"), std::string("\x00\x80\xff\xc3(", 5)}) {
-    EXPECT_EQ(decoded(UnrenderBsXml::mimeUnrender(std::string(body))).bytes(), body);
+    EXPECT_EQ(decoded(UnrenderBsXml::mimeUnrender(http::Bytes(body))).bytes(), body);
     for (const char* type : {"application/json", "text/xml; charset=utf-8"}) {
       EXPECT_EQ(decoded(UnrenderBsXml::mimeUnrenderWithType(*media::parseAccept(type),
-                                                            std::string(body))),
-                decoded(UnrenderBsXml::mimeUnrender(std::string(body))));
+                                                            http::Bytes(body))),
+                decoded(UnrenderBsXml::mimeUnrender(http::Bytes(body))));
     }
   }
 }
 
-TEST(BsXmlUnrender, MovesTheBodyWithoutCopyingIt) {
-  std::string body(1 << 16, 'x');
-  const char* const storage = body.data();
-  const BsXml value = decoded(UnrenderBsXml::mimeUnrender(std::move(body)));
-  EXPECT_EQ(value.bytes().data(), storage);
-  EXPECT_EQ(value.bytes().size(), 1u << 16);
+TEST(BsXmlUnrender, TakesTheBodyOverFromTheHttpResponseWithoutCopyingIt) {
+  const std::string body(1 << 16, 'x');
+  http::Response received{{200, "OK"}, {{"Content-Type", "text/xml"}}, {1, 1}, http::Bytes(body)};
+  const char* const storage = received.body.data();
+  const std::variant<webapi::ServantError, BsXml> outcome =
+      webapi::decodeResponse<BsXml, BsXml>(webapi::fromHttpResponse(std::move(received)));
+  ASSERT_EQ(outcome.index(), 1u);
+  EXPECT_EQ(std::get<1>(outcome).bytes().data(), storage);
+  EXPECT_EQ(std::get<1>(outcome).bytes(), body);
 }
 
 }  // namespace

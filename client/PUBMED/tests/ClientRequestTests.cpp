@@ -20,7 +20,7 @@ const webapi::BaseUrl kService{webapi::Scheme::Https, "eutils.ncbi.nlm.nih.gov",
 
 // Everything but path and query is the same for every request of either endpoint.
 void expectGetOfBsXml(const webapi::Request& r) {
-  EXPECT_EQ(r.requestAccept, bsXmlAcceptSequence());
+  EXPECT_EQ(r.requestAccept.get(), &bsXmlAcceptSequence());
   EXPECT_EQ(r.requestMethod, "GET");
   EXPECT_FALSE(r.requestBody.has_value());
   EXPECT_TRUE(r.requestHeaders.empty());
@@ -130,9 +130,13 @@ TEST(ClientFunctions, ShareTheirStartingRequestsAndLeaveThemUnchanged) {
 }
 
 TEST(ClientFunctions, BothEndpointsCarryTheOneAcceptSequence) {
-  EXPECT_EQ(fetch(std::nullopt, std::nullopt, {}).finishedRequest().requestAccept,
-            search(std::nullopt).finishedRequest().requestAccept);
-  EXPECT_EQ(search(std::nullopt).finishedRequest().requestAccept,
+  const webapi::Request fetched = fetch("pubmed", "xml", {"1"}).finishedRequest();
+  const webapi::Request searched = search("asthma").finishedRequest();
+  EXPECT_EQ(fetched.requestAccept.get(), &bsXmlAcceptSequence());
+  EXPECT_EQ(searched.requestAccept.get(), &bsXmlAcceptSequence());
+  ASSERT_EQ(searched.requestAccept->size(), 1u);
+  EXPECT_EQ(&searched.requestAccept->front(), &bsXmlMediaType());
+  EXPECT_EQ(*searched.requestAccept,
             std::vector<media::MediaType>{media::mediaType("text", "xml")});
 }
 

@@ -33,7 +33,7 @@ TEST_P(EarlierFetchRequest, HasDbThenTheIds) {
   const webapi::Request& r = fetch(c.db, c.ids).finishedRequest();
   EXPECT_EQ(r.requestPath, "/efetch.fcgi");
   EXPECT_EQ(r.requestQueryString, c.items);
-  EXPECT_EQ(r.requestAccept, bsXmlAcceptSequence());
+  EXPECT_EQ(r.requestAccept.get(), &bsXmlAcceptSequence());
   EXPECT_EQ(r.requestMethod, "GET");
 }
 

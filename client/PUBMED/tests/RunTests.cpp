@@ -2,10 +2,8 @@
 // each kind of answer gives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -44,9 +42,10 @@ std::string response(const std::string& status, const std::string& headers,
          headers + "], responseHttpVersion = HTTP/1.1, responseBody = " + body + "})";
 }
 
-Answer withHeaders(int status, std::string reason,
-                   std::vector<std::pair<std::string, std::string>> headers, std::string body) {
-  return testsupport::answer(status, std::move(reason), std::move(headers), std::move(body));
+Answer withHeaders(int status, const std::string& reason,
+                   const std::vector<std::pair<std::string, std::string>>& headers,
+                   const std::string& body) {
+  return testsupport::answer(status, reason, headers, body);
 }
 
 Answer xmlOk(std::string contentType) {
@@ -147,6 +146,10 @@ std::vector<Exchange> exchanges() {
        "ConnectionFailure"},
       {"ClosedBeforeHead", Answer{{Step::Kind::Close, ""}}, Expect::ConnectionError,
        "NoResponseDataReceived"},
+      {"ClosedInsideTheHead",
+       Answer{{Step::Kind::Send, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nX-1: abc"},
+              {Step::Kind::Close, ""}},
+       Expect::ConnectionError, "IncompleteHeaders"},
       {"TruncatedBody",
        Answer{{Step::Kind::Send,
                "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 10\r\n\r\n<a/>"},
@@ -220,22 +223,13 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, Run,
                          });
 
 TEST(Run, ARefusedConnectionIsAConnectionError) {
-  // A bound socket that does not listen refuses every connection to its port.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::uint16_t port = ntohs(address.sin_port);
+  const testsupport::RefusingPort refusing;
+  const std::uint16_t port = refusing.port();
 
   for (const Endpoint endpoint : {Endpoint::Search, Endpoint::Fetch}) {
     expectConnectionError(showOutcome(webapi::runClientM(actionFor(endpoint), envFor(port))),
                           endpoint, port, "ConnectionFailure");
   }
-  ::close(fd);
 }
 
 TEST(Run, APortOutsideItsRangeIsAConnectionError) {
@@ -258,6 +252,8 @@ void PrintTo(const Wire& wire, std::ostream* os) {
 
 class OnTheWire : public ::testing::TestWithParam<Wire> {};
 
+// Exactly these headers, in this order: the client's own Host and Accept-Encoding, then the
+// request's Accept; no User-Agent or anything else.
 TEST_P(OnTheWire, SendsTheTargetWithAcceptAndTheClientsOwnHeadersOnly) {
   TestServer server(TestServer::Kind::Http);
   server.enqueue(xmlOk("text/xml"));
@@ -265,12 +261,11 @@ TEST_P(OnTheWire, SendsTheTargetWithAcceptAndTheClientsOwnHeadersOnly) {
             "BsXml \"<a/>\"");
   const testsupport::RecordedRequest received = server.nextRequest();
   EXPECT_EQ(received.requestLine, GetParam().requestLine);
-  EXPECT_THAT(
-      received.headers,
-      ::testing::UnorderedElementsAre(
-          std::pair<std::string, std::string>("Host", "127.0.0.1:" + std::to_string(server.port())),
-          std::pair<std::string, std::string>("Accept", "text/xml"),
-          std::pair<std::string, std::string>("Accept-Encoding", "gzip")));
+  EXPECT_THAT(received.headers,
+              ::testing::ElementsAre(std::pair<std::string, std::string>(
+                                         "Host", "127.0.0.1:" + std::to_string(server.port())),
+                                     std::pair<std::string, std::string>("Accept-Encoding", "gzip"),
+                                     std::pair<std::string, std::string>("Accept", "text/xml")));
   EXPECT_EQ(received.body, "");
 }
 

@@ -29,6 +29,27 @@ TEST(CertificateSources, SystemCertificatePathReplacesTheUsualPlaces) {
                                       "/usr/local/share/certs/", "/etc/ssl/cert.pem"}));
 }
 
+struct PathCase {
+  std::optional<std::string> variable;  // SYSTEM_CERTIFICATE_PATH, or unset
+  int certificates;                     // in the store made from the sources it names
+};
+
+TEST(CertificateSources, SystemCertificatePathIsUsedWheneverItIsSet) {
+  const std::string caFile = testsupport::TestPki::get().caFile;
+  // Set but empty, the variable names nothing: no certificate is trusted, not even the
+  // system's own.
+  for (const PathCase& c : {PathCase{caFile, 1}, PathCase{"", 0}}) {
+    httptest::ScopedEnv env{{"SYSTEM_CERTIFICATE_PATH", c.variable}};
+    const std::optional<std::string> path = http::detail::systemCertificatePath();
+    EXPECT_EQ(path, c.variable);
+    EXPECT_EQ(
+        certificateCount(loadTrustedCertificates(http::detail::certificateSources(path)).get()),
+        c.certificates);
+  }
+  httptest::ScopedEnv unset{{"SYSTEM_CERTIFICATE_PATH", std::nullopt}};
+  EXPECT_EQ(http::detail::systemCertificatePath(), std::nullopt);
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

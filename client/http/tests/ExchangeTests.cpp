@@ -2,13 +2,11 @@
 // answer turns into (a response, or which failure).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HttpTestSupport.hpp"
@@ -31,32 +29,43 @@ Answer raw(std::string bytes, std::optional<Step::Kind> then = std::nullopt) {
 }
 
 // The text of a failure of the request GET /x?y=1 to the server: the exception's type, then
-// its text form with the kind of failure.
-std::string failurePattern(const std::string& type, const std::string& kind) {
+// its text form with the kind of failure and a message that matches `message`.
+std::string failurePattern(const std::string& type, const std::string& kind,
+                           const std::string& message = ".+") {
   return "^" + type + ": " + (type == "BodyReadError" ? "BodyReadError" : "HttpExceptionRequest") +
          " Request \\{method = \"GET\", url = \"http://127\\.0\\.0\\.1:[0-9]+/x\\?y=1\"\\} " +
-         (type == "BodyReadError" ? "\".+\"$" : "\\(" + kind + " \".+\"\\)$");
+         (type == "BodyReadError" ? "\"" + message + "\"$"
+                                  : "\\(" + kind + " \"" + message + "\"\\)$");
 }
 
 struct AnswerCase {
   std::string name;
   Answer answer;
-  std::optional<http::Response> response;  // what the exchange yields, or
-  std::string failureType;                 // the exception it throws
-  std::string failureKind;
+  std::optional<http::Response> response{};  // what the exchange yields, or
+  std::string failureType{};                 // the exception it throws,
+  std::string failureKind{};
+  std::string failureMessage{};  // a pattern of its text
 };
 
-http::Response response(int code, std::string reason, http::Headers headers, std::string body,
+http::Response response(int code, std::string reason, http::Headers headers, std::string_view body,
                         http::HttpVersion version = {1, 1}) {
-  return http::Response{{code, std::move(reason)}, std::move(headers), version, std::move(body)};
+  return http::Response{{code, std::move(reason)}, std::move(headers), version, http::Bytes(body)};
 }
 
 AnswerCase ok(std::string name, Answer answer, http::Response expected) {
-  return {std::move(name), std::move(answer), std::move(expected), "", ""};
+  return {.name = std::move(name), .answer = std::move(answer), .response = std::move(expected)};
 }
-AnswerCase fails(std::string name, Answer answer, std::string type, std::string kind) {
-  return {std::move(name), std::move(answer), std::nullopt, std::move(type), std::move(kind)};
+AnswerCase fails(std::string name, Answer answer, std::string type, std::string kind,
+                 std::string message = ".+") {
+  return {.name = std::move(name),
+          .answer = std::move(answer),
+          .failureType = std::move(type),
+          .failureKind = std::move(kind),
+          .failureMessage = std::move(message)};
 }
+
+// What a failure says of a head that the connection cut off, whatever libcurl reported.
+const std::string kCutHead = "the connection ended inside the response head";
 
 const std::string kXml = "<eSearchResult><Count>1</Count></eSearchResult>";
 const std::string kGzXml = gzipped(kXml);
@@ -116,6 +125,15 @@ std::vector<AnswerCase> answerCases() {
                    {"Content-Encoding", "gzip"},
                    {"Content-Length", kLen}},
                   kGzXml)),
+      ok("OnlyTheFirstContentEncodingCounts",
+         raw("HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Encoding: gzip\r\n"
+             "Content-Length: " +
+             kLen + "\r\n\r\n" + kGzXml),
+         response(200, "OK",
+                  {{"Content-Encoding", "identity"},
+                   {"Content-Encoding", "gzip"},
+                   {"Content-Length", kLen}},
+                  kGzXml)),
       ok("OtherEncodingIsNotInflated",
          raw("HTTP/1.1 200 OK\r\nContent-Encoding: GZIP\r\nContent-Length: " + kLen + "\r\n\r\n" +
              kGzXml),
@@ -141,12 +159,27 @@ std::vector<AnswerCase> answerCases() {
       fails("ResetBeforeHead", Answer{{K::Reset, ""}}, "HttpException", "ConnectionFailure"),
       fails("ResetInsideHead", raw("HTTP/1.1 200 OK\r\nContent-", K::Reset), "HttpException",
             "ConnectionFailure"),
+      fails("ClosedInsideTheHeadWithoutFraming",
+            raw("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nX-1: abc", K::Close), "HttpException",
+            "IncompleteHeaders", kCutHead),
+      fails("ClosedInsideTheHeadAfterALength",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nX-1: abc", K::Close), "HttpException",
+            "IncompleteHeaders", kCutHead),
+      fails("ClosedInsideTheHeadOfAChunkedBody",
+            raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", K::Close), "HttpException",
+            "IncompleteHeaders", kCutHead),
       fails("ClosedWithoutAnswer", Answer{{K::Close, ""}}, "HttpException",
             "NoResponseDataReceived"),
       fails("GarbageStatusLine", raw("HELLO WORLD\r\n\r\n", K::Close), "HttpException",
             "InvalidStatusLine"),
       fails("StatusCodeNotANumber", raw("HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n"),
             "HttpException", "InvalidStatusLine"),
+      fails("ContentLengthsDisagree",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde"),
+            "HttpException", "InvalidHeader"),
+      fails("ContentLengthListDisagrees",
+            raw("HTTP/1.1 200 OK\r\nContent-Length: 3, 5\r\n\r\nabcde"), "HttpException",
+            "InvalidHeader"),
       fails("HeaderWithoutColon",
             raw("HTTP/1.1 200 OK\r\nno colon here\r\nContent-Length: 0\r\n\r\n"), "HttpException",
             "InvalidHeader"),
@@ -168,8 +201,9 @@ TEST_P(AnswerTest, YieldsTheResponseOrTheFailure) {
   if (c.response) {
     EXPECT_EQ(manager.httpLbs(request), *c.response);
   } else {
-    EXPECT_THAT(failureOf([&] { manager.httpLbs(request); }),
-                testing::MatchesRegex(failurePattern(c.failureType, c.failureKind)));
+    EXPECT_THAT(
+        failureOf([&] { manager.httpLbs(request); }),
+        testing::MatchesRegex(failurePattern(c.failureType, c.failureKind, c.failureMessage)));
   }
   server.nextRequest();
 }
@@ -251,16 +285,9 @@ TEST(Timeout, NoResponseHeadWithinTheTimeoutFails) {
 }
 
 TEST(Connecting, RefusedConnectionNamesRequestAndLibcurlMessage) {
-  // A bound socket that does not listen refuses connections for as long as it is open.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  const std::string port = std::to_string(ntohs(address.sin_port));
-  http::Request request = get(http::Scheme::Https, ntohs(address.sin_port), "/x?y=1");
+  const testsupport::RefusingPort refusing;
+  const std::string port = std::to_string(refusing.port());
+  http::Request request = get(http::Scheme::Https, refusing.port(), "/x?y=1");
   EXPECT_THAT(failureOf([&] { httptest::testManager().httpLbs(request); }),
               testing::MatchesRegex(
                   "^HttpException: HttpExceptionRequest Request \\{method = \"GET\", url = "
@@ -269,7 +296,6 @@ TEST(Connecting, RefusedConnectionNamesRequestAndLibcurlMessage) {
                   "/x\\?y=1\"\\} \\(ConnectionFailure "
                   "\"Failed to connect to 127\\.0\\.0\\.1 port " +
                   port + " after [0-9]+ ms: Couldn't connect to server\"\\)$"));
-  close(fd);
 }
 
 TEST(Connecting, UnresolvableHostFails) {
@@ -279,9 +305,11 @@ TEST(Connecting, UnresolvableHostFails) {
   http::Request request = get(http::Scheme::Http, 80, "/", {}, host);
   EXPECT_THAT(failureOf([&] { httptest::testManager().httpLbs(request); }),
               testing::MatchesRegex("^HttpException: HttpExceptionRequest Request \\{method = "
-                                    "\"GET\", url = \"http://" + host + "/\"\\} "
-                                    "\\(ConnectionFailure \"Could not resolve host: " + host +
-                                    "\"\\)$"));
+                                    "\"GET\", url = \"http://" +
+                                    host +
+                                    "/\"\\} "
+                                    "\\(ConnectionFailure \"Could not resolve host: " +
+                                    host + "\"\\)$"));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class GzipTest : public testing::TestWithParam<GzipCase> {};
 TEST_P(GzipTest, Inflates) {
   const GzipCase& c = GetParam();
   http::detail::GzipInflater inflater;
-  std::string out;
+  http::Bytes out;
   bool valid = true;
   for (std::size_t at = 0; valid && at < c.input.size(); at += c.pieceSize) {
     valid = inflater.feed(std::string_view(c.input).substr(at, c.pieceSize), out);

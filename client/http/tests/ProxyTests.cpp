@@ -29,9 +29,10 @@ TEST(Proxy, TlsRequestGoesThroughAConnectTunnel) {
   // Port 443 of 127.0.0.1 is closed here, so a request that went direct would fail.
   http::Response response =
       manager.httpLbs(get(http::Scheme::Https, 443, "/x?y=1", {}, "localhost"));
-  EXPECT_EQ(response,
-            (http::Response{
-                {200, "OK"}, {{"X-Origin", "1"}, {"Content-Length", "9"}}, {1, 1}, "tunnelled"}));
+  EXPECT_EQ(response, (http::Response{{200, "OK"},
+                                      {{"X-Origin", "1"}, {"Content-Length", "9"}},
+                                      {1, 1},
+                                      http::Bytes("tunnelled")}));
   RecordedRequest connect = proxy.nextRequest();
   EXPECT_EQ(connect.requestLine, "CONNECT localhost:443 HTTP/1.1");
   EXPECT_EQ(connect.headers, (Headers{{"Host", "localhost:443"}}));

@@ -62,7 +62,7 @@ TEST_P(RedirectTest, FollowsWithGetUpToTheLimit) {
   std::string failure = failureOf([&] {
     http::Response response = manager.httpLbs(request);
     EXPECT_EQ(response.headers, (http::Headers{{"X-Final", "1"}, {"Content-Length", "4"}}));
-    outcome = response.body;
+    outcome = response.body.view();
   });
   if (failure != "no exception") {
     EXPECT_THAT(failure, testing::HasSubstr(" (" + c.outcome + " \"")) << failure;

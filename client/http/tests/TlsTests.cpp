@@ -19,7 +19,7 @@ using testsupport::answer;
 using testsupport::TestPki;
 using testsupport::TestServer;
 
-enum class Trust { CaFile, CaDir, EmptyDir, Missing, SystemSources };
+enum class Trust { CaFile, CaDir, EmptyDir, Missing, EmptyPath, SystemSources };
 
 struct TlsCase {
   std::string name;
@@ -52,6 +52,9 @@ TEST_P(TlsTest, VerifiesTheServer) {
     case Trust::Missing:
       path = (empty.path() / "nothing-here.pem").string();
       break;
+    case Trust::EmptyPath:
+      path = "";
+      break;
     case Trust::SystemSources:
       break;
   }
@@ -80,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         TlsCase{"NoCertificatesInDirectory", TestServer::Kind::Tls, "127.0.0.1", Trust::EmptyDir,
                 "SSL certificate problem"},
         TlsCase{"NoSuchPath", TestServer::Kind::Tls, "127.0.0.1", Trust::Missing,
+                "SSL certificate problem"},
+        TlsCase{"EmptyPathTrustsNothing", TestServer::Kind::Tls, "127.0.0.1", Trust::EmptyPath,
                 "SSL certificate problem"},
         TlsCase{"TestCaIsNotInTheSystemSources", TestServer::Kind::Tls, "127.0.0.1",
                 Trust::SystemSources, "SSL certificate problem"},

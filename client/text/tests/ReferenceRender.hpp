@@ -35,7 +35,7 @@ inline std::string referenceLiteral(std::u32string_view codes, int next) {
     } else if (c >= 7 && c <= 13) {
       out += '\\';
       out += "abtnvfr"[c - 7];
-    } else {
+    } else if (c < kAsciiTab.size()) {
       out += '\\';
       out += kAsciiTab[c];
       if (c == 14 && after == 'H') out += "\\&";

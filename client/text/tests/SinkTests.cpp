@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,28 +18,12 @@
 #include <thread>
 #include <utility>
 
+#include "Fd.hpp"
 #include "text/Sink.hpp"
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using testsupport::Fd;
 
 struct Pipe {
   Fd read;
@@ -107,7 +92,7 @@ std::string writeMix(text::Sink& out, std::size_t total) {
         const std::string s = nextText(room - (random() % 2 == 0 ? 0 : random() % (room + 1)));
         char* p = out.reserve(room);
         std::memset(p, '#', room);  // all of the room is ours to write
-        std::memcpy(p, s.data(), s.size());
+        std::copy(s.begin(), s.end(), p);
         out.commit(p + s.size());
         expected += s;
       }
@@ -217,6 +202,38 @@ TEST(FdSink, WritesOnThroughSignalsAndShortWrites) {
   EXPECT_EQ(writeError, "");
   EXPECT_EQ(received.size(), payload.size());
   EXPECT_TRUE(received == payload);
+}
+
+// The pipe is full before the sink writes and, at its smallest size, fills again at every
+// write: a non-blocking write then fails with EAGAIN, and the sink has to wait for the reader.
+TEST(FdSink, WaitsWhileANonBlockingDescriptorIsFull) {
+  Pipe pipe = makePipe();
+  const int fd = pipe.write.get();
+  ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+  ASSERT_GT(::fcntl(fd, F_SETPIPE_SZ, 4096), 0);
+  std::string expected;
+  const std::string block(4096, '=');
+  for (;;) {
+    const ssize_t n = ::write(fd, block.data(), block.size());
+    if (n < 0) break;
+    expected.append(block, 0, static_cast<std::size_t>(n));
+  }
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+
+  Drain drain(pipe.read.get());
+  std::string writeError;
+  try {
+    text::FdSink sink(fd);
+    expected += writeMix(sink, kMixSize);
+    sink.flush();
+  } catch (const std::system_error& e) {
+    writeError = e.what();
+  }
+  pipe.write.reset();
+  const std::string received = drain.finish();
+  EXPECT_EQ(writeError, "");
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
 }
 
 struct FailingTarget {

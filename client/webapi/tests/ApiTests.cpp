@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VerbStep, ReplacesTheAcceptedTypesAndSetsGet) {
   Request given = withItems({{"a", "1"}});
-  given.requestAccept = {media::mediaType("application", "json"), media::mediaType("text", "html")};
+  given.requestAccept = std::make_shared<const std::vector<media::MediaType>>(
+      std::vector{media::mediaType("application", "json"), media::mediaType("text", "html")});
   given.requestMethod = "POST";
   given.requestHeaders = {{"X-A", "b"}};
   const Request before = given;
@@ -97,18 +99,18 @@ TEST(VerbStep, ReplacesTheAcceptedTypesAndSetsGet) {
   const Request stepped = HasClient<Get<PlainText, std::string>>::clientWithRoute(given);
 
   EXPECT_EQ(given, before);
-  EXPECT_EQ(stepped.requestAccept, Accept<PlainText>::contentTypes());
+  EXPECT_EQ(stepped.requestAccept.get(), &Accept<PlainText>::contentTypes());
   EXPECT_EQ(stepped.requestMethod, "GET");
   Request rest = stepped;
   rest.requestAccept = before.requestAccept;
   rest.requestMethod = before.requestMethod;
   EXPECT_EQ(rest, before);
-  EXPECT_EQ(&acceptSequence<PlainText>(), &acceptSequence<PlainText>());
 }
 
 // A segment after a parameter shows that the steps run in the order of the elements.
 using Mixed = Endpoint<Segment<"a b">, Segment<"c">, QueryParam<"x">, Segment<"d">,
                        QueryParams<"ys">, QueryParam<"z">, Get<PlainText, std::string>>;
+constexpr Client<Mixed> kMixed{};
 
 TEST(ClientFunction, TakesOneArgumentPerParameterInOrder) {
   static_assert(
@@ -124,11 +126,11 @@ TEST(ClientFunction, TakesOneArgumentPerParameterInOrder) {
 }
 
 TEST(ClientFunction, BuildsTheRequestByTheStepsInOrder) {
-  const ClientM<std::string> action = Client<Mixed>{}("1", {"p", "q"}, std::nullopt);
+  const ClientM<std::string> action = kMixed("1", {"p", "q"}, std::nullopt);
   const Request& r = action.finishedRequest();
   EXPECT_EQ(r.requestPath, "/a%20b/c/d");
   EXPECT_EQ(r.requestQueryString, (Items{{"x", "1"}, {"ys", "p"}, {"ys", "q"}}));
-  EXPECT_EQ(r.requestAccept, Accept<PlainText>::contentTypes());
+  EXPECT_EQ(r.requestAccept.get(), &Accept<PlainText>::contentTypes());
   EXPECT_EQ(r.requestMethod, "GET");
   EXPECT_FALSE(r.requestBody.has_value());
   EXPECT_TRUE(r.requestHeaders.empty());
@@ -140,22 +142,24 @@ TEST(ClientFunction, SharesItsStartingRequestAndEachActionKeepsItsRequest) {
   EXPECT_TRUE(Client<Mixed>::startingRequest().requestQueryString.empty());
   EXPECT_EQ(&Client<Mixed>::startingRequest(), &Client<Mixed>::startingRequest());
 
-  const ClientM<std::string> action = Client<Mixed>{}(std::nullopt, {}, "");
-  const ClientM<std::string> copy = action;
+  const ClientM<std::string> action = kMixed(std::nullopt, {}, "");
+  // The copy is what is under test: it shares the action's finished request.
+  const ClientM<std::string> copy = action;  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_EQ(&action.finishedRequest(), &action.finishedRequest());
   EXPECT_EQ(&copy.finishedRequest(), &action.finishedRequest());
   EXPECT_EQ(action.finishedRequest().requestQueryString, (Items{{"z", ""}}));
 
-  const ClientM<std::string> other = Client<Mixed>{}(std::nullopt, {}, "");
+  const ClientM<std::string> other = kMixed(std::nullopt, {}, "");
   EXPECT_NE(&other.finishedRequest(), &action.finishedRequest());
   EXPECT_EQ(other.finishedRequest(), action.finishedRequest());
 }
 
 TEST(ClientFunction, ThreadsThatAskAtOnceGetTheOneFinishedRequest) {
-  const ClientM<std::string> action = Client<Mixed>{}("1", {"p"}, "z");
+  const ClientM<std::string> action = kMixed("1", {"p"}, "z");
   std::vector<const Request*> seen(8);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(seen.size());
     for (const Request*& slot : seen) {
       threads.emplace_back([&action, &slot] { slot = &action.finishedRequest(); });
     }

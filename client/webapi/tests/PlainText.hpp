@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/Bytes.hpp"
 #include "media/MediaType.hpp"
 #include "webapi/ContentTypes.hpp"
 
@@ -24,11 +25,13 @@ struct webapi::Accept<webapi::fixtures::PlainText> {
 
 template <>
 struct webapi::MimeUnrender<webapi::fixtures::PlainText, std::string> {
-  static Unrendered<std::string> mimeUnrender(std::string&& body) {
-    if (body.starts_with('!')) return Unrendered<std::string>(std::in_place_index<0>, "refused");
-    return Unrendered<std::string>(std::in_place_index<1>, std::move(body));
+  static Unrendered<std::string> mimeUnrender(http::Bytes&& body) {
+    if (body.view().starts_with('!')) {
+      return Unrendered<std::string>(std::in_place_index<0>, "refused");
+    }
+    return Unrendered<std::string>(std::in_place_index<1>, body.view());
   }
-  static Unrendered<std::string> mimeUnrenderWithType(const media::MediaType&, std::string&& body) {
+  static Unrendered<std::string> mimeUnrenderWithType(const media::MediaType&, http::Bytes&& body) {
     return mimeUnrender(std::move(body));
   }
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "webapi/tests/Printers.hpp"
@@ -16,11 +18,57 @@ TEST(DefaultRequest, IsAnEmptyGetOverHttp11) {
   EXPECT_EQ(r.requestPath, "");
   EXPECT_TRUE(r.requestQueryString.empty());
   EXPECT_FALSE(r.requestBody.has_value());
-  EXPECT_TRUE(r.requestAccept.empty());
+  EXPECT_TRUE(r.requestAccept->empty());
+  EXPECT_EQ(r.requestAccept.get(), noAcceptedTypes().get());
   EXPECT_TRUE(r.requestHeaders.empty());
   EXPECT_EQ(r.requestHttpVersion, (http::HttpVersion{1, 1}));
   EXPECT_EQ(r.requestMethod, "GET");
   EXPECT_EQ(&defaultRequest(), &r);
+}
+
+using MediaTypes = std::vector<media::MediaType>;
+
+AcceptSequence sequenceOf(MediaTypes types) {
+  return std::make_shared<const MediaTypes>(std::move(types));
+}
+
+// defaultRequest with exactly one field changed, for each of the seven fields.
+std::vector<std::pair<std::string, Request>> oneFieldChanged() {
+  std::vector<std::pair<std::string, Request>> rows;
+  const auto row = [&rows](std::string field) -> Request& {
+    return rows.emplace_back(std::move(field), defaultRequest()).second;
+  };
+  row("path").requestPath = "/x";
+  row("query").requestQueryString = {{"a", std::nullopt}};
+  row("body").requestBody = RequestBody{"b", media::mediaType("text", "plain")};
+  row("accept").requestAccept = sequenceOf({media::mediaType("a", "b")});
+  row("headers").requestHeaders = {{"X-A", "1"}};
+  row("version").requestHttpVersion = {1, 0};
+  row("method").requestMethod = "POST";
+  return rows;
+}
+
+TEST(RequestEquality, TellsApartRequestsThatDifferInOneField) {
+  for (const auto& [field, changed] : oneFieldChanged()) {
+    SCOPED_TRACE(field);
+    EXPECT_NE(changed, defaultRequest());
+    EXPECT_NE(defaultRequest(), changed);
+    EXPECT_EQ(changed, Request(changed));
+  }
+}
+
+TEST(RequestEquality, ComparesTheAcceptedTypesByContentNotByPlace) {
+  Request a = defaultRequest();
+  a.requestAccept = sequenceOf({media::mediaType("text", "xml")});
+  Request b = defaultRequest();
+  b.requestAccept = sequenceOf({media::mediaType("text", "xml")});
+  ASSERT_NE(a.requestAccept.get(), b.requestAccept.get());
+  EXPECT_EQ(a, b);
+
+  b.requestAccept = sequenceOf({media::mediaType("text", "xml"), media::mediaType("text", "html")});
+  EXPECT_NE(a, b);
+  a.requestAccept = sequenceOf({});
+  EXPECT_EQ(a, defaultRequest());
 }
 
 struct PathCase {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WireRequest, TakesConnectionMethodAndAcceptFromTheRecordAndBase) {
   Request r = defaultRequest();
   r.requestMethod = "GET";
-  r.requestAccept = {media::mediaType("text", "xml"), *media::parseAccept("text/html;level=1")};
+  r.requestAccept = std::make_shared<const std::vector<media::MediaType>>(
+      std::vector{media::mediaType("text", "xml"), *media::parseAccept("text/html;level=1")});
   r.requestHeaders = {{"X-Extra", "1"}};
   const http::Request wire = toHttpRequest(r, BaseUrl{Scheme::Http, "127.0.0.1", 8080, ""});
   EXPECT_EQ(wire.method, "GET");
@@ -83,9 +86,9 @@ TEST(WireRequest, RefusesAPortOutsideItsRange) {
   EXPECT_EQ(toHttpRequest(defaultRequest(), BaseUrl{Scheme::Http, "h", 65535, ""}).port, 65535);
 }
 
-Response responseWith(http::Headers headers, std::string body = "body") {
+Response responseWith(http::Headers headers, std::string_view body = "body") {
   return Response{http::Status{200, "OK"}, std::move(headers), http::HttpVersion{1, 1},
-                  std::move(body)};
+                  http::Bytes(body)};
 }
 
 struct CheckCase {

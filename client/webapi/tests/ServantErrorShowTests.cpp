@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "text/Sink.hpp"
 
@@ -13,7 +14,7 @@ Response notFound() {
   return Response{http::Status{404, "Not Found"},
                   {{"Content-Type", "text/xml"}, {"Content-Length", "5"}},
                   http::HttpVersion{1, 1},
-                  "oops!"};
+                  http::Bytes("oops!")};
 }
 
 const std::string kNotFound =
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{FailureResponse{Response{http::Status{500, "Caf\u00e9"},
                                           {},
                                           http::HttpVersion{1, 0},
-                                          std::string("\xc3\xa9\x31\x00", 4)}},
+                                          http::Bytes(std::string_view("\xc3\xa9\x31\x00", 4))}},
                  "FailureResponse (Response {responseStatusCode = Status {statusCode = 500, "
                  "statusMessage = \"Caf\\195\\169\"}, responseHeaders = fromList [], "
                  "responseHttpVersion = HTTP/1.0, responseBody = \"\\195\\169\\&1\\NUL\"})"}));
