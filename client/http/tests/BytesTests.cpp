@@ -18,7 +18,7 @@ using http::Bytes;
 // A few MiB of varied bytes, NUL included.
 const std::string kData = [] {
   std::string data(3 << 20, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 2654435761u >> 13);
+  for (std::size_t i = 0; i != data.size(); ++i) data[i] = static_cast<char>(i * 2654435761u >> 13);
   return data;
 }();
 
