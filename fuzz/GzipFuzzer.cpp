@@ -2,20 +2,20 @@
 // depend on where the pieces break. Bytes gzipped here (one member or two): the inflated body
 // is exactly those bytes, and the same stream cut short never counts as complete.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <zlib.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.hpp"
 #include "http/Bytes.hpp"
 #include "http/Gzip.hpp"
+#include "testing/Gzip.hpp"
 
 namespace {
 
 using fuzzsupport::require;
 using http::detail::GzipInflater;
+using testsupport::gzipped;
 
 struct Inflated {
   bool ok = true;
@@ -33,25 +33,6 @@ Inflated inflateInPieces(std::string_view gzip, std::size_t piece) {
   }
   result.complete = inflater.complete();
   return result;
-}
-
-struct DeflateEnd {
-  void operator()(z_stream* stream) const { deflateEnd(stream); }
-};
-
-std::string gzipped(std::string_view data, int level) {
-  z_stream stream{};
-  require(deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK,
-          "zlib sets up a gzip stream");
-  const std::unique_ptr<z_stream, DeflateEnd> active(&stream);
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  require(deflate(&stream, Z_FINISH) == Z_STREAM_END, "zlib gzips the data in one go");
-  out.resize(stream.total_out);
-  return out;
 }
 
 void checkAnyBytes(std::string_view bytes, std::size_t piece) {

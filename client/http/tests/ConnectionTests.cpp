@@ -44,7 +44,8 @@ TEST_P(ReuseTest, TwoRequestsInARow) {
     settings.maxIdlePerHost = c.maxIdlePerHost;
     http::Manager manager = httptest::testManager(settings);
     for (const char* body : {"first", "second"}) {
-      server.enqueue(answer(200, "OK", {}, body, true, c.serverCloses));
+      // A server that closes ends the body by closing, so the client cannot miss the close.
+      server.enqueue(answer(200, "OK", {}, body, !c.serverCloses, c.serverCloses));
       // A copy is the same manager: it uses the same pool. The copy is what is under test.
       // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
       http::Manager copy = manager;

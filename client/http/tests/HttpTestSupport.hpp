@@ -7,16 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include "Gzip.hpp"
 #include "TestServer.hpp"
 #include "http/Bytes.hpp"
 #include "http/Manager.hpp"
@@ -134,26 +132,6 @@ inline std::string failureOf(const std::function<void()>& call) {
   return "no exception";
 }
 
-// `data` as one gzip member.
-inline std::string gzipped(const std::string& data) {
-  struct DeflateEnd {
-    void operator()(z_stream* s) const { deflateEnd(s); }
-  };
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2 failed");
-  }
-  const std::unique_ptr<z_stream, DeflateEnd> active(&stream);
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  // The output has room for deflateBound bytes, so one call finishes the member.
-  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate failed");
-  out.resize(stream.total_out);
-  return out;
-}
+using testsupport::gzipped;
 
 }  // namespace httptest
