@@ -28,6 +28,18 @@ std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
   return owned.get();
 }
 
+// The host as libcurl reads it in a URL of its own, which is how the next request is sent.
+std::string hostAsSent(const std::string& host) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) throw std::bad_alloc();
+  const bool ipv6 = host.find(':') != std::string::npos;
+  const std::string text = "http://" + (ipv6 ? "[" + host + "]" : host) + "/";
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return {};
+  std::string sent = part(url.get(), CURLUPART_HOST);
+  if (ipv6 && sent.size() >= 2) sent = sent.substr(1, sent.size() - 2);
+  return sent;
+}
+
 bool sameOrigin(const Request& a, const Request& b) {
   return a.scheme == b.scheme && a.port == b.port && equalsIgnoringCase(a.host, b.host);
 }
@@ -53,9 +65,9 @@ Request redirectedRequest(const Request& from, std::string_view location) {
   to.host = part(url.get(), CURLUPART_HOST);
   if (to.host.starts_with('[') && to.host.ends_with(']'))
     to.host = to.host.substr(1, to.host.size() - 2);
-  // The host comes back percent-decoded; one that still holds a "%" would be decoded a second
-  // time when the next request is sent, and name another host than the Location does.
-  if (to.host.find('%') != std::string::npos) {
+  // The host comes back percent-decoded: sent on, it would be read again ("%2E" as ".", "47" as
+  // 0.0.0.47) and could name another host than the one the request carries.
+  if (to.host.find('%') != std::string::npos || hostAsSent(to.host) != to.host) {
     throw httpException(from, FailureKind::InvalidRedirect,
                         "the Location's host is not a host name");
   }
