@@ -3,11 +3,11 @@
 // only on the same origin, and whose own URL leads back to the same request.
 #include <curl/curl.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "fuzz/FuzzSupport.hpp"
+#include "http/Curl.hpp"
 #include "http/Failure.hpp"
 #include "http/Redirect.hpp"
 
@@ -26,15 +26,10 @@ const http::Request& originalRequest() {
   return request;
 }
 
-struct UrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
 // Whether libcurl finds a user name or a password in `url`.
 bool hasCredentials(const std::string& url) {
-  const std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
-  require(parsed != nullptr, "libcurl makes a URL handle");
-  if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  const http::detail::UrlPtr parsed = http::detail::parseUrl(url);
+  if (!parsed) return false;
   for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
     char* value = nullptr;
     const CURLUcode rc = curl_url_get(parsed.get(), part, &value, 0);

@@ -44,6 +44,13 @@ void throwRefusedOption(CURLcode rc) {
   throw HttpException(std::string("libcurl refused an option: ") + curl_easy_strerror(rc));
 }
 
+UrlPtr parseUrl(const std::string& text) {
+  UrlPtr url(curl_url());
+  if (!url) throw std::bad_alloc();
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) url.reset();
+  return url;
+}
+
 void appendLine(SlistPtr& list, const char* line) {
   curl_slist* grown = curl_slist_append(list.get(), line);
   if (grown == nullptr) throw std::bad_alloc();

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 
 namespace http::detail {
 
@@ -18,10 +19,14 @@ struct ShareDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
 using SharePtr = std::unique_ptr<CURLSH, ShareDeleter>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
 
 // Runs curl_global_init the first time it is called; throws HttpException when it fails.
 void ensureCurlInitialised();
@@ -37,6 +42,9 @@ void setOption(CURL* easy, CURLoption option, Value value) {
   CURLcode rc = curl_easy_setopt(easy, option, value);
   if (rc != CURLE_OK) throwRefusedOption(rc);
 }
+
+// `text` parsed by libcurl's URL parser; empty when it is not a URL.
+UrlPtr parseUrl(const std::string& text);
 
 // Appends one line to a header list, keeping ownership in `list`.
 void appendLine(SlistPtr& list, const char* line);

@@ -8,15 +8,13 @@
 #include <string>
 
 #include "http/Ascii.hpp"
+#include "http/Curl.hpp"
 #include "http/Failure.hpp"
 
 namespace http::detail {
 
 namespace {
 
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
 struct PartDeleter {
   void operator()(char* p) const { curl_free(p); }
 };
@@ -28,16 +26,18 @@ std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
   return owned.get();
 }
 
+// The host of a URL, an IPv6 address without its brackets.
+std::string hostOf(CURLU* url) {
+  std::string host = part(url, CURLUPART_HOST);
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  return host;
+}
+
 // The host as libcurl reads it in a URL of its own, which is how the next request is sent.
 std::string hostAsSent(const std::string& host) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) throw std::bad_alloc();
   const bool ipv6 = host.find(':') != std::string::npos;
-  const std::string text = "http://" + (ipv6 ? "[" + host + "]" : host) + "/";
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return {};
-  std::string sent = part(url.get(), CURLUPART_HOST);
-  if (ipv6 && sent.size() >= 2) sent = sent.substr(1, sent.size() - 2);
-  return sent;
+  UrlPtr url = parseUrl("http://" + (ipv6 ? "[" + host + "]" : host) + "/");
+  return url ? hostOf(url.get()) : std::string();
 }
 
 bool sameOrigin(const Request& a, const Request& b) {
@@ -47,10 +47,8 @@ bool sameOrigin(const Request& a, const Request& b) {
 }  // namespace
 
 Request redirectedRequest(const Request& from, std::string_view location) {
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-  if (!url) throw std::bad_alloc();
-  std::string text(location);
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+  UrlPtr url = parseUrl(std::string(location));
+  if (!url) {
     // Not shown: the text may hold credentials.
     throw httpException(from, FailureKind::InvalidRedirect, "the Location is not a URL");
   }
@@ -62,9 +60,7 @@ Request redirectedRequest(const Request& from, std::string_view location) {
   Request to;
   to.method = "GET";
   to.scheme = scheme == "https" ? Scheme::Https : Scheme::Http;
-  to.host = part(url.get(), CURLUPART_HOST);
-  if (to.host.starts_with('[') && to.host.ends_with(']'))
-    to.host = to.host.substr(1, to.host.size() - 2);
+  to.host = hostOf(url.get());
   // The host comes back percent-decoded: sent on, it would be read again ("%2E" as ".", "47" as
   // 0.0.0.47) and could name another host than the one the request carries.
   if (to.host.find('%') != std::string::npos || hostAsSent(to.host) != to.host) {
